@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+#include "platform/desktopnotification.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+// A close gives up after this long, and the exit waits no longer for the calls under way.
+constexpr int closeTimeoutMs = 500;
+constexpr uchar criticalUrgency = 2;
+
+QDBusMessage methodCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(service, objectPath, service, method);
+}
+
+// The message as typed, also where the server reads the body as markup.
+QString literalBody(const QString &text, bool markup)
+{
+    if (!markup)
+        return text;
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&')
+            escaped += QLatin1String("&amp;");
+        else if (c == u'<')
+            escaped += QLatin1String("&lt;");
+        else if (c == u'>')
+            escaped += QLatin1String("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+DesktopNotification::DesktopNotification()
+{
+    // A notice left behind would offer to stop an alarm that is gone.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &DesktopNotification::finishCalls);
+}
+
+void DesktopNotification::send(const Texts &texts)
+{
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        failed();
+        return;
+    }
+    listen();
+    call(methodCall(QStringLiteral("GetCapabilities")), -1,
+         [this, texts](const QDBusMessage &reply) {
+             if (reply.type() == QDBusMessage::ReplyMessage)
+                 notify(texts, reply.arguments().value(0).toStringList());
+             else
+                 failed();
+         });
+}
+
+void DesktopNotification::notify(const Texts &texts, const QStringList &capabilities)
+{
+    QStringList actions;
+    if (capabilities.contains(QLatin1String("actions")))
+        actions = {openAction, texts.openLabel, stopAction, texts.stopLabel};
+    const QString appId = QGuiApplication::desktopFileName();
+    // Critical, and never expiring (the last 0): shown above fullscreen windows and kept until
+    // dismissed. Ringlo sounds its own tone.
+    const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(criticalUrgency)},
+                            {QStringLiteral("desktop-entry"), appId},
+                            {QStringLiteral("suppress-sound"), true}};
+    QDBusMessage message = methodCall(QStringLiteral("Notify"));
+    message << QStringLiteral("Ringlo") << quint32(0) << appId << texts.summary
+            << literalBody(texts.body, capabilities.contains(QLatin1String("body-markup")))
+            << actions << hints << qint32(0);
+    call(message, -1, [this](const QDBusMessage &reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)
+            shown(reply.service(), reply.arguments().constFirst().toUInt());
+        else
+            failed();
+    });
+}
+
+void DesktopNotification::sendClose(quint32 id)
+{
+    QDBusMessage message = methodCall(QStringLiteral("CloseNotification"));
+    message << id;
+    call(message, closeTimeoutMs, {});
+}
+
+void DesktopNotification::listen()
+{
+    if (m_listening)
+        return;
+    m_listening = true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Taken from any sender: for a named one Qt would first ask the bus who owns the name, and
+    // wait for the answer. isOurs() holds the sender to the server that answered instead. QtDBus
+    // hands a bus signal only to a slot named by its signature.
+    for (const QString &name :
+         {QStringLiteral("ActionInvoked"), QStringLiteral("NotificationClosed")})
+        bus.connect(QString(), objectPath, service, name, this, SLOT(onServerSignal(QDBusMessage)));
+    auto *owner =
+        new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &oldOwner, const QString &) {
+                serverGone(oldOwner);
+            });
+}
+
+void DesktopNotification::onServerSignal(const QDBusMessage &signal)
+{
+    const QVariantList arguments = signal.arguments();
+    if (arguments.size() != 2)
+        return;
+    const quint32 id = arguments.at(0).toUInt();
+    if (signal.member() == QLatin1String("ActionInvoked"))
+        actionInvoked(signal.service(), id, arguments.at(1).toString());
+    else
+        closed(signal.service(), id, arguments.at(1).toUInt());
+}
+
+void DesktopNotification::call(const QDBusMessage &message, int timeoutMs,
+                               std::function<void(const QDBusMessage &)> answered)
+{
+    ++m_callsUnderWay;
+    auto *watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(message, timeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, answered] {
+        watcher->deleteLater();
+        if (answered)
+            answered(watcher->reply());
+        if (--m_callsUnderWay == 0)
+            Q_EMIT callsSettled();
+    });
+}
+
+void DesktopNotification::finishCalls()
+{
+    if (m_callsUnderWay == 0)
+        return;
+    QEventLoop loop;
+    connect(this, &DesktopNotification::callsSettled, &loop, &QEventLoop::quit);
+    QTimer::singleShot(closeTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
