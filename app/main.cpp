@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "platform/alsatone.h"
 #include "platform/clock.h"
-#include "platform/desktopnotification.h"
-#include "platform/desktopsessionhold.h"
 #include "platform/desktopwarningbox.h"
-#include "platform/module1.h"
+#include "platform/session/desktopnotification.h"
+#include "platform/session/desktopsessionhold.h"
+#include "platform/sound/alsatone.h"
+#include "platform/x11/module1.h"
 #include "windows/form1.h"
 #include "windows/look.h"
 

@@ -5,7 +5,7 @@
 // for hours must leave nothing behind. It also prints the user-interface thread's CPU time per
 // second of ringing, which the tone must not add to.
 #include "core/alarm.h"
-#include "platform/alsatone.h"
+#include "platform/sound/alsatone.h"
 #include "windows/form1.h"
 #include "windows/look.h"
 

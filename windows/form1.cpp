@@ -5,7 +5,7 @@
 #include "core/texts.h"
 #include "core/tick.h"
 #include "platform/clock.h"
-#include "platform/module1.h"
+#include "platform/x11/module1.h"
 #include "windows/clocklabel.h"
 #include "windows/form2.h"
 #include "windows/look.h"

@@ -5,7 +5,7 @@
 //
 // Qt fixes the scale when the application starts, so the test runs itself once per scale: the
 // parent picks the scale and checks the outcome, the child measures.
-#include "platform/module1.h"
+#include "platform/x11/module1.h"
 #include "tests/look/ink.h"
 #include "tests/support/desktop.h"
 #include "windows/clocklabel.h"

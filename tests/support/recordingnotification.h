@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/notification.h"
+#include "platform/session/notification.h"
 
 #include <QStringList>
 

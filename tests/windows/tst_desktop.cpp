@@ -2,7 +2,7 @@
 // The two windows on a real X server and window manager, observed from outside.
 #include "core/alarm.h"
 #include "platform/desktopwarningbox.h"
-#include "platform/module1.h"
+#include "platform/x11/module1.h"
 #include "tests/support/desktop.h"
 #include "windows/form1.h"
 #include "windows/form2.h"

@@ -3,8 +3,8 @@
 // come out right, a server that hangs freezes neither the clock, nor the stop, nor the exit, and
 // a server that is killed and started again is used again.
 #include "core/alarm.h"
-#include "platform/alsatone.h"
 #include "platform/clock.h"
+#include "platform/sound/alsatone.h"
 #include "tests/support/recordingnotification.h"
 #include "tests/support/soundserver.h"
 #include "windows/form1.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Both windows on Qt's offscreen platform: their layout, the menu, the ways to the set-alarm
 // window, the keyboard, the close guard and shutdown.
-#include "platform/module1.h"
+#include "platform/x11/module1.h"
 #include "tests/look/ink.h"
 #include "windows/form1.h"
 #include "windows/form2.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/pulseplayer.h"
+#include "platform/sound/pulseplayer.h"
 
-#include "platform/tonewave.h"
+#include "platform/sound/tonewave.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/alsatone.h"
+#include "platform/sound/alsatone.h"
 #include "tests/support/samples.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "platform/alsatone.h"
+#include "platform/sound/alsatone.h"
 
-#include "platform/pulseplayer.h"
-#include "platform/tonewave.h"
+#include "platform/sound/pulseplayer.h"
+#include "platform/sound/tonewave.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "platform/desktopnotification.h"
+#include "platform/session/desktopnotification.h"
 
-#include "platform/buscalls.h"
-#include "platform/noticeicon.h"
+#include "platform/session/buscalls.h"
+#include "platform/session/noticeicon.h"
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/tonewave.h"
+#include "platform/sound/tonewave.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/sessionhold.h"
+#include "platform/session/sessionhold.h"
 
 #include <QtGlobal>
 #include <optional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/notification.h"
+#include "platform/session/notification.h"
 
 namespace {
 // The reason NotificationClosed gives for a notice that the user dismissed.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "platform/desktopsessionhold.h"
+#include "platform/session/desktopsessionhold.h"
 
-#include "platform/buscalls.h"
-#include "platform/x11.h"
+#include "platform/session/buscalls.h"
+#include "platform/x11/x11.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/tone.h"
+#include "platform/sound/tone.h"
 
 namespace {
 class Silence final : public Tone

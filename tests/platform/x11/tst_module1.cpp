@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/module1.h"
+#include "platform/x11/module1.h"
 #include "tests/support/desktop.h"
 
 #include <QApplication>

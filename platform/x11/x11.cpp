@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/x11.h"
+#include "platform/x11/x11.h"
 
 #include <QGuiApplication>
 #include <QHash>

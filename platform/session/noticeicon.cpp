@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/noticeicon.h"
+#include "platform/session/noticeicon.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>

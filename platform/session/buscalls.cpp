@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/buscalls.h"
+#include "platform/session/buscalls.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/tone.h"
+#include "platform/sound/tone.h"
 
 #include <memory>
 #include <thread>

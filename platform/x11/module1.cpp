@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/module1.h"
+#include "platform/x11/module1.h"
 
-#include "platform/x11.h"
+#include "platform/x11/x11.h"
 
 #include <QEvent>
 #include <QWindow>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sessionhold.h"
+#include "platform/session/sessionhold.h"
 
 namespace {
 class NoHold final : public SessionHold
