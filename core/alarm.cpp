@@ -2,6 +2,7 @@
 #include "core/alarm.h"
 
 #include <QList>
+#include <QTimeZone>
 #include <algorithm>
 
 namespace {
@@ -36,7 +37,7 @@ qint64 readingOf(const QDateTime &moment)
 // days, two when the clock is turned back over it, and the end of the gap when the clock skips it.
 QList<QDateTime> momentsReading(const QDateTime &now, QDate date, QTime time)
 {
-    const qint64 reading = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+    const qint64 reading = QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch();
     // A reading can only ever carry the offsets in force a day before and a day after it.
     const int offsetBefore = offsetAt(now, reading - secsPerDay);
     const int offsetAfter = offsetAt(now, reading + secsPerDay);
@@ -75,7 +76,7 @@ void Alarm::aim(const QDateTime &now)
     const QTime time = QTime::fromString(m_tid, QStringLiteral("hh:mm"));
     m_due = nextOccurrence(time, now);
     m_dueOffset = m_due.offsetFromUtc();
-    m_awaited = QDateTime(m_due.date(), time, Qt::UTC).toSecsSinceEpoch();
+    m_awaited = QDateTime(m_due.date(), time, QTimeZone::utc()).toSecsSinceEpoch();
 }
 
 void Alarm::followZone(const QDateTime &now)
