@@ -44,7 +44,9 @@ gnome_holds_what_it_should() {
     [ "$(sm .Inhibitor.GetReason "$(sm .GetInhibitors | grep -o '/org[^,]*Inhibitor[0-9]*')")" = \
         "('Alarm inställt på 07:30',)" ] || fail "not one hold, for the latest time"
 }
-XDG_DATA_DIRS=$scratch/data:/usr/share start_server /usr/libexec/gnome-session-binary --builtin --session=ringlo
+# Without a systemd user manager on the private bus, gnome-session starts the session itself, as
+# --builtin asked it to before gnome-session 46 dropped that option.
+XDG_DATA_DIRS=$scratch/data:/usr/share start_server /usr/libexec/gnome-session-binary --session=ringlo
 gnome_session=$!
 expect_output "(false,)" "GNOME's session manager did not start" gnome_suspends
 road GNOME gnome_suspends gnome_holds_what_it_should
