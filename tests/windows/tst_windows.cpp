@@ -63,7 +63,7 @@ const Control controls[] = {
 bool openActive(Form2 &window)
 {
     showWindow(&window);
-    QApplication::setActiveWindow(&window);
+    window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
 }
 
