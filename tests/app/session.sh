@@ -50,7 +50,10 @@ XDG_DATA_DIRS=$scratch/data:/usr/share start_server /usr/libexec/gnome-session-b
 gnome_session=$!
 expect_output "(false,)" "GNOME's session manager did not start" gnome_suspends
 road GNOME gnome_suspends gnome_holds_what_it_should
+# Gone before Xfce's turn: gnome-session 48 takes a moment to end the session, and a hold that it
+# still answers would never reach Xfce's power manager.
 kill "$gnome_session"
+wait "$gnome_session" || true
 
 # Xfce's power manager asks upower and logind; without DPMS (Xvfb) it crashes at a release.
 start_server /usr/bin/python3 -m dbusmock --system --template upower

@@ -72,7 +72,8 @@ echo "$depends"
 xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | cut -d: -f1)
 for package in libqt6core6 libqt6gui6 libqt6widgets6 libasound2 libxcb1 fonts-liberation \
     "$xcb_plugin"; do
-    grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends does not name $package"
+    # Debian 13 renamed the libraries whose interface has a time_t in it with a t64 suffix.
+    grep -Eq "(^|, )$package(t64)?( |,|$)" <<<"$depends" || fail "Depends does not name $package"
 done
 
 root=$scratch/root
