@@ -11,8 +11,9 @@ config=$2
 . "$(dirname "$0")/desktop-lib.sh"
 tones() { find "$scratch" -name 'tone.wav*' | wc -l; }
 
-# The notification server, whose context menu is answered by choosing "Stoppa Alarm!".
-printf '[global]\ndmenu = grep -m1 "Stoppa Alarm!"\nstack_duplicates = false\n' >"$scratch/dunstrc"
+# The notification server, whose context menu is answered by choosing "Stoppa Alarm!". dunst 1.12
+# splits its menu command at every space, quotes or not, so the pattern is one word.
+printf '[global]\ndmenu = grep -m1 Stoppa\nstack_duplicates = false\n' >"$scratch/dunstrc"
 setpriv --pdeathsig TERM dunst -config "$scratch/dunstrc" >/dev/null 2>&1 &
 expect_notices() { expect_output "$1" "$2" dunstctl count displayed; }
 
