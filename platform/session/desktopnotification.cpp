@@ -86,7 +86,7 @@ void DesktopNotification::notify(const Texts &texts, const QStringList &capabili
             << literalBody(texts.body, readsMarkup(capabilities)) << actions << hints << qint32(0);
     BusCalls::shared().call(message, -1, [this](const QDBusMessage &reply) {
         if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)
-            shown(reply.service(), reply.arguments().constFirst().toUInt());
+            shown(m_owner, reply.arguments().constFirst().toUInt());
         else
             failed();
     });
@@ -115,9 +115,20 @@ void DesktopNotification::listen()
     auto *owner =
         new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString &, const QString &oldOwner, const QString &) {
+            [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+                m_owner = newOwner;
                 serverGone(oldOwner);
             });
+    // Asked before the first notice, so answered before it: the bus answers in order. A server
+    // that the notice starts takes the name first, and the watcher says so before it answers.
+    QDBusMessage getOwner = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    getOwner << service;
+    BusCalls::shared().call(getOwner, -1, [this](const QDBusMessage &reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            m_owner = reply.arguments().value(0).toString();
+    });
 }
 
 void DesktopNotification::onServerSignal(const QDBusMessage &signal)

@@ -25,4 +25,7 @@ private:
     void notify(const Texts &texts, const QStringList &capabilities);
 
     bool m_listening = false;
+    // The unique name of the server that owns the service now: the sender of its signals. Qt 6.8
+    // leaves the sender out of a reply, so the server that answers a notice is known by this.
+    QString m_owner;
 };
