@@ -139,8 +139,12 @@ echo "== hardening-check"
 # Control flow protection needs start files built for it, and Debian 12's glibc has none, so no
 # program there gets the mark. Fortification shows in a binary only where the compiler kept a
 # checked call; Qt code copies through pointers of unknown size, so blhc checks it instead.
+# Debian 13's hardening-check looks for arm64's branch protection marks on every architecture.
+not_here=(--nofortify --nocfprotection)
+[ "$(dpkg --print-architecture)" = arm64 ] || ! hardening-check --help | grep -q nobranchprotection ||
+    not_here+=(--nobranchprotection)
 for binary in "$root/usr/bin/ringlo" "$plain/usr/bin/ringlo"; do
-    hardening-check --nofortify --nocfprotection "$binary" || fail "hardening-check $binary"
+    hardening-check "${not_here[@]}" "$binary" || fail "hardening-check $binary"
 done
 # The plain build has no build log to give blhc; its compiler commands say the same.
 if [ -f "$build_dir/build.ninja" ]; then
