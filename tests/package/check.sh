@@ -141,8 +141,10 @@ echo "== hardening-check"
 # checked call; Qt code copies through pointers of unknown size, so blhc checks it instead.
 # Debian 13's hardening-check looks for arm64's branch protection marks on every architecture.
 not_here=(--nofortify --nocfprotection)
-[ "$(dpkg --print-architecture)" = arm64 ] || ! hardening-check --help | grep -q nobranchprotection ||
+options=$(hardening-check --help 2>&1 || true)
+if [ "$(dpkg --print-architecture)" != arm64 ] && grep -q nobranchprotection <<<"$options"; then
     not_here+=(--nobranchprotection)
+fi
 for binary in "$root/usr/bin/ringlo" "$plain/usr/bin/ringlo"; do
     hardening-check "${not_here[@]}" "$binary" || fail "hardening-check $binary"
 done
