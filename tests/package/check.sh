@@ -71,7 +71,7 @@ echo "$depends"
 # here rather than trusted to stay where it is.
 xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | cut -d: -f1)
 for package in libqt6core6 libqt6gui6 libqt6widgets6 libasound2 libxcb1 fonts-liberation \
-    "$xcb_plugin"; do
+    libcap2-bin "$xcb_plugin"; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends does not name $package"
 done
 
@@ -95,6 +95,7 @@ desktop=usr/share/applications/$app_id.desktop
 metainfo=usr/share/metainfo/$app_id.metainfo.xml
 cat >"$scratch/expected.list" <<EOF
 usr/bin/ringlo
+usr/libexec/ringlo/ringlo-wake
 $desktop
 usr/share/icons/hicolor/16x16/apps/$app_id.png
 usr/share/icons/hicolor/32x32/apps/$app_id.png
@@ -138,7 +139,7 @@ echo "== hardening-check"
 # Control flow protection needs start files built for it, and Debian 12's glibc has none, so no
 # program there gets the mark. Fortification shows in a binary only where the compiler kept a
 # checked call; Qt code copies through pointers of unknown size, so blhc checks it instead.
-for binary in "$root/usr/bin/ringlo" "$plain/usr/bin/ringlo"; do
+for binary in "$root"/usr/{bin/ringlo,libexec/ringlo/ringlo-wake} "$plain/usr/bin/ringlo"; do
     hardening-check --nofortify --nocfprotection "$binary" || fail "hardening-check $binary"
 done
 # The plain build has no build log to give blhc; its compiler commands say the same.
