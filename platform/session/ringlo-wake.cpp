@@ -61,6 +61,8 @@ int main()
     // moment before this line.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::signal(SIGPIPE, SIG_IGN);
+    // Nothing that Ringlo's process left open is kept alive, or reachable, by a privileged one.
+    close_range(STDERR_FILENO + 1, ~0U, 0);
 
     const int timer = timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC | TFD_NONBLOCK);
     if (timer < 0) {
