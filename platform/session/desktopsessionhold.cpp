@@ -94,8 +94,8 @@ void DesktopSessionHold::holdLid()
     QDBusMessage inhibit = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    inhibit << QStringLiteral("handle-lid-switch") << QStringLiteral("Ringlo")
-            << m_reason << QStringLiteral("block");
+    inhibit << QStringLiteral("handle-lid-switch") << QStringLiteral("Ringlo") << m_reason
+            << QStringLiteral("block");
     // Without logind, or refused, the alarm rings as it would; a lock that comes after the release
     // closes with the reply.
     BusCalls::shared().call(

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSignalBlocker>
 #include <cstdio>
 
 namespace {
@@ -54,7 +55,9 @@ void DesktopWakeAlarm::clear()
 {
     if (m_helper.state() == QProcess::NotRunning)
         return;
-    // Gone the moment the call returns: the kernel drops the timer with its only holder.
+    // Gone the moment the call returns: the kernel drops the timer with its only holder. A moment
+    // that came just before belongs to the alarm cleared, and must not hold the lid for nothing.
+    const QSignalBlocker quiet(this);
     m_helper.kill();
     m_helper.waitForFinished();
 }
