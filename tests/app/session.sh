@@ -42,8 +42,9 @@ road() {
 }
 
 # Ringlo's lid lock, as the mocked logind lists it; none where logind is not there (GNOME's road).
+# Up to the mode: gdbus types the numbers of only the first lock listed, which may be Xfce's.
 lid_locked=
-lid_locks() { gdbus call --system -d org.freedesktop.login1 -o /org/freedesktop/login1 -m org.freedesktop.login1.Manager.ListInhibitors 2>/dev/null | grep -o "('handle-lid-switch', 'Ringlo'[^)]*)" || true; }
+lid_locks() { gdbus call --system -d org.freedesktop.login1 -o /org/freedesktop/login1 -m org.freedesktop.login1.Manager.ListInhibitors 2>/dev/null | grep -o "('handle-lid-switch', 'Ringlo', [^)]*, 'block'" || true; }
 sm() { gdbus call --session -d org.gnome.SessionManager -o "${2:-/org/gnome/SessionManager}" -m "org.gnome.SessionManager$1" "${@:3}"; }
 gnome_suspends() { sm .IsInhibited "" 4; }
 # Suspend only, not idleness (8), so that the screen still blanks and locks; one hold, for 07:30.
@@ -61,7 +62,7 @@ kill "$gnome_session"
 # Xfce's power manager asks upower and logind; without DPMS (Xvfb) it crashes at a release.
 start_server /usr/bin/python3 -m dbusmock --system --template upower
 start_server /usr/bin/python3 -m dbusmock --system --template logind
-lid_locked="('handle-lid-switch', 'Ringlo', 'Alarm inställt på 07:30', 'block', uint32 1000, uint32 123456)"
+lid_locked="('handle-lid-switch', 'Ringlo', 'Alarm inställt på 07:30', 'block'"
 LD_PRELOAD=$dpms_capable start_server xfce4-power-manager --no-daemon
 xfce_suspends() { gdbus call --session -d org.freedesktop.PowerManagement -o /org/freedesktop/PowerManagement/Inhibit -m org.freedesktop.PowerManagement.Inhibit.HasInhibit; }
 expect_output "(false,)" "Xfce's power manager did not start" xfce_suspends
