@@ -3,6 +3,7 @@
 #include "platform/desktopwarningbox.h"
 #include "platform/session/desktopnotification.h"
 #include "platform/session/desktopsessionhold.h"
+#include "platform/session/desktopwakealarm.h"
 #include "platform/sound/alsatone.h"
 #include "platform/x11/module1.h"
 #include "windows/form1.h"
@@ -33,11 +34,13 @@ int main(int argc, char *argv[])
     AlsaTone tone;                    // ALSA's "default" device, from a thread of its own
     DesktopNotification notification; // org.freedesktop.Notifications on the session bus
     DesktopSessionHold sessionHold;   // the session's suspend inhibitor, and the X idle time
+    DesktopWakeAlarm wakeAlarm;       // the kernel's wake alarm, through its helper program
     DesktopWarningBox warningBox;
     Clock::install(&systemClock);
     Tone::install(&tone);
     Notification::install(&notification);
     SessionHold::install(&sessionHold);
+    WakeAlarm::install(&wakeAlarm);
     WarningBox::install(&warningBox);
 
     Form1 form1;

@@ -91,6 +91,12 @@ void Alarm::followZone(const QDateTime &now)
     }
 }
 
+QDateTime Alarm::wakeAt(const QDateTime &now) const
+{
+    const QDateTime early = m_due.addSecs(-wakeLeadSecs);
+    return early > now ? early : m_due;
+}
+
 void Alarm::disarm()
 {
     m_tid.clear();

@@ -18,6 +18,15 @@ public:
     // it again. Once ringing, the tick no longer asks.
     bool isDue(const QDateTime &now) const { return isArmed() && now >= m_due; }
 
+    // How long before the due moment a suspended PC is woken for the alarm. A laptop takes a few
+    // seconds to resume (firmware, graphics, disks, the sound device, the lock screen) and the
+    // real-time clock wakes it to the second; this leaves it three times that, so the first tone
+    // comes at the due second, while a PC awake before its alarm stays short.
+    static constexpr int wakeLeadSecs = 15;
+    // When to wake a suspended PC for the alarm: the lead before the due moment, or the due moment
+    // itself where that lead has already begun at now.
+    QDateTime wakeAt(const QDateTime &now) const;
+
     // Arms a time accepted by isValidTime(); the alarm comes due the next time the local clock
     // reads that time, today if that is still ahead, otherwise tomorrow.
     void arm(const QString &time, const QString &message, const QDateTime &now);

@@ -5,6 +5,7 @@
 #include "core/texts.h"
 #include "core/tick.h"
 #include "platform/clock.h"
+#include "platform/session/wakealarm.h"
 #include "platform/x11/module1.h"
 #include "windows/clocklabel.h"
 #include "windows/form2.h"
@@ -216,7 +217,10 @@ void Form1::TmrKlocka_Timer()
     TmrKlocka.start(msUntilNextTick(now));
     // The ringing state is the set-alarm window's button; a window not yet made cannot ring.
     const bool ringing = form2Exists() && form2().Command1->text() == texts::stopCaption;
+    const QDateTime due = alarm().due();
     const TickDecision tick = decideTick(alarm(), now, ringing);
+    if (alarm().due() != due) // a new time zone moved the alarm, and the wake goes with it
+        WakeAlarm::current().set(alarm().wakeAt(now));
     static_cast<ClockLabel *>(lblKlocka)->showTime(tick.clockText);
     switch (tick.effect) {
     case TickDecision::Effect::ClockOnly:

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/session/notification.h"
 #include "platform/session/sessionhold.h"
+#include "platform/session/wakealarm.h"
 #include "platform/sound/tone.h"
 #include "platform/warningbox.h"
 #include "platform/x11/module1.h"
@@ -91,12 +92,16 @@ Form2::Form2(QWidget *parent) : QWidget(parent)
             Command1_Click();
     });
     connect(&Notification::current(), &Notification::opened, this, [this] { showWindow(this); });
+    // Woken for the alarm with the lid still closed, the PC must not go back to sleep before it.
+    connect(&WakeAlarm::current(), &WakeAlarm::fired, this,
+            [] { SessionHold::current().holdLid(); });
 }
 
 Form2::~Form2()
 {
     Notification::current().withdraw();
     SessionHold::current().release();
+    WakeAlarm::current().clear();
 }
 
 void Form2::closeEvent(QCloseEvent *event)
@@ -110,8 +115,10 @@ void Form2::ring(const QString &message)
 {
     // Once for an alarm: an alarm that rings for an hour must not keep an unattended desktop lit
     // and unlocked.
-    if (Command1->text() != texts::stopCaption)
+    if (Command1->text() != texts::stopCaption) {
         SessionHold::current().wakeScreen();
+        SessionHold::current().holdLid();
+    }
     setWindowTitle(texts::ringingTitle);
     SattOverst(winId(), sattOverstPa);
     Command1->setText(texts::stopCaption);
@@ -134,8 +141,10 @@ void Form2::Command1_Click()
         activateWindow();
         txtTid->setFocus();
         return;
-    case ClickDecision::Arm:
-        alarm().arm(txtTid->text(), txtMeddelande->toPlainText(), Clock::current().now());
+    case ClickDecision::Arm: {
+        const QDateTime now = Clock::current().now();
+        alarm().arm(txtTid->text(), txtMeddelande->toPlainText(), now);
+        WakeAlarm::current().set(alarm().wakeAt(now));
         SessionHold::current().hold(texts::armedReason(alarm().alarmTid()),
                                     main ? quint32(main->winId()) : 0);
         if (main) {
@@ -143,10 +152,12 @@ void Form2::Command1_Click()
             main->lblinfomed->setText(alarm().alarmMeddelande());
         }
         break;
+    }
     case ClickDecision::Stop:
         Tone::current().stop();
         Notification::current().withdraw();
         SessionHold::current().release();
+        WakeAlarm::current().clear();
         SattOverst(winId(), sattOverstAv);
         alarm().disarm();
         Command1->setText(texts::armCaption);

@@ -21,9 +21,14 @@ BusCalls::BusCalls()
 void BusCalls::call(const QDBusMessage &message, int timeoutMs,
                     std::function<void(const QDBusMessage &)> answered)
 {
+    call(QDBusConnection::sessionBus(), message, timeoutMs, std::move(answered));
+}
+
+void BusCalls::call(QDBusConnection bus, const QDBusMessage &message, int timeoutMs,
+                    std::function<void(const QDBusMessage &)> answered)
+{
     ++m_underWay;
-    auto *watcher = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(message, timeoutMs), this);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, answered] {
         watcher->deleteLater();
         if (answered)

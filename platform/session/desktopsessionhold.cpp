@@ -49,6 +49,7 @@ bool answered(const QDBusMessage &reply)
 void DesktopSessionHold::hold(const QString &reason, quint32 window)
 {
     release();
+    m_reason = reason;
     if (!QDBusConnection::sessionBus().isConnected())
         return;
     const quint64 request = m_request;
@@ -84,9 +85,32 @@ void DesktopSessionHold::granted(quint64 request, Inhibitor inhibitor)
         uninhibit(inhibitor); // released or replaced before the cookie came
 }
 
+void DesktopSessionHold::holdLid()
+{
+    if (m_lidAsked || !QDBusConnection::systemBus().isConnected())
+        return;
+    m_lidAsked = true;
+    const quint64 request = m_request;
+    QDBusMessage inhibit = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+    inhibit << QStringLiteral("handle-lid-switch") << QStringLiteral("Ringlo") << m_reason
+            << QStringLiteral("block");
+    // Without logind, or refused, the alarm rings as it would; a lock that comes after the release
+    // closes with the reply.
+    BusCalls::shared().call(
+        QDBusConnection::systemBus(), inhibit, inhibitTimeoutMs,
+        [this, request](const QDBusMessage &reply) {
+            if (request == m_request && answered(reply))
+                m_lid = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
+        });
+}
+
 void DesktopSessionHold::release()
 {
     ++m_request;
+    m_lidAsked = false;
+    m_lid = QDBusUnixFileDescriptor();
     if (m_held)
         uninhibit(*m_held);
     m_held.reset();

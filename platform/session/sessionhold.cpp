@@ -6,6 +6,7 @@ class NoHold final : public SessionHold
 {
 public:
     void hold(const QString & /*reason*/, quint32 /*window*/) override {}
+    void holdLid() override {}
     void release() override {}
     void wakeScreen() override {}
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # An armed alarm keeps the desktop session from suspending the PC, under GNOME's session manager and
-# Xfce's power manager on private session and system buses; and its first ring wakes the screen.
+# Xfce's power manager on private session and system buses; its first ring wakes the screen, and
+# from the ring to the stop it holds the lid through logind.
 set -euo pipefail
 [ -n "${RINGLO_OWN_MOUNTS:-}" ] || exec env RINGLO_OWN_MOUNTS=1 unshare -m dbus-run-session -- "$0" "$@"
 ringlo=$1 config=$2 dpms_capable=$3
@@ -23,8 +24,11 @@ road() {
     "$3"
     sleep_ms $(($(real_ms "2026-12-08 07:30:00") - $(now_ms) - 400))
     idle=$(xprintidle)
+    lid_before=$(lid_locks)
     window_of 'Nu är det dags' 30 >/dev/null || fail "the alarm did not ring"
     woken=$(xprintidle)
+    [ -z "$lid_before" ] || fail "the lid was held before the alarm's moment: $lid_before"
+    expect_output "$lid_locked" "the ring did not hold the lid" lid_locks
     sleep 2.2
     later=$(xprintidle)
     echo "$1: idle $idle ms before the ring, $woken ms after it, $later ms two rings later"
@@ -32,10 +36,15 @@ road() {
     [ "$later" -gt $((woken + 1500)) ] || fail "the rings after the first kept the screen awake"
     xdotool mousemove --window "$form2" 76 188 click 1
     expect_output "(false,)" "the stop did not let $1 suspend again" "$2"
+    expect_output "" "the stop did not let go of the lid" lid_locks
     choose_avsluta "$main"
     expect_exit '"Avsluta"'
 }
 
+# Ringlo's lid lock, as the mocked logind lists it; none where logind is not there (GNOME's road).
+# Up to the mode: gdbus types the numbers of only the first lock listed, which may be Xfce's.
+lid_locked=
+lid_locks() { gdbus call --system -d org.freedesktop.login1 -o /org/freedesktop/login1 -m org.freedesktop.login1.Manager.ListInhibitors 2>/dev/null | grep -o "('handle-lid-switch', 'Ringlo', [^)]*, 'block'" || true; }
 sm() { gdbus call --session -d org.gnome.SessionManager -o "${2:-/org/gnome/SessionManager}" -m "org.gnome.SessionManager$1" "${@:3}"; }
 gnome_suspends() { sm .IsInhibited "" 4; }
 # Suspend only, not idleness (8), so that the screen still blanks and locks; one hold, for 07:30.
@@ -58,6 +67,7 @@ wait "$gnome_session" || true
 # Xfce's power manager asks upower and logind; without DPMS (Xvfb) it crashes at a release.
 start_server /usr/bin/python3 -m dbusmock --system --template upower
 start_server /usr/bin/python3 -m dbusmock --system --template logind
+lid_locked="('handle-lid-switch', 'Ringlo', 'Alarm inställt på 07:30', 'block'"
 LD_PRELOAD=$dpms_capable start_server xfce4-power-manager --no-daemon
 xfce_suspends() { gdbus call --session -d org.freedesktop.PowerManagement -o /org/freedesktop/PowerManagement/Inhibit -m org.freedesktop.PowerManagement.Inhibit.HasInhibit; }
 expect_output "(false,)" "Xfce's power manager did not start" xfce_suspends

@@ -71,7 +71,7 @@ echo "$depends"
 # here rather than trusted to stay where it is.
 xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | cut -d: -f1)
 for package in libqt6core6 libqt6gui6 libqt6widgets6 libasound2 libxcb1 fonts-liberation \
-    "$xcb_plugin"; do
+    libcap2-bin "$xcb_plugin"; do
     # Debian 13 renamed the libraries whose interface has a time_t in it with a t64 suffix.
     grep -Eq "(^|, )$package(t64)?( |,|$)" <<<"$depends" || fail "Depends does not name $package"
 done
@@ -96,6 +96,7 @@ desktop=usr/share/applications/$app_id.desktop
 metainfo=usr/share/metainfo/$app_id.metainfo.xml
 cat >"$scratch/expected.list" <<EOF
 usr/bin/ringlo
+usr/libexec/ringlo/ringlo-wake
 $desktop
 usr/share/icons/hicolor/16x16/apps/$app_id.png
 usr/share/icons/hicolor/32x32/apps/$app_id.png
@@ -145,7 +146,7 @@ options=$(hardening-check --help 2>&1 || true)
 if [ "$(dpkg --print-architecture)" != arm64 ] && grep -q nobranchprotection <<<"$options"; then
     not_here+=(--nobranchprotection)
 fi
-for binary in "$root/usr/bin/ringlo" "$plain/usr/bin/ringlo"; do
+for binary in "$root"/usr/{bin/ringlo,libexec/ringlo/ringlo-wake} "$plain/usr/bin/ringlo"; do
     hardening-check "${not_here[@]}" "$binary" || fail "hardening-check $binary"
 done
 # The plain build has no build log to give blhc; its compiler commands say the same.

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/session/noticeicon.h"
 #include "platform/session/sessionhold.h"
+#include "platform/session/wakealarm.h"
 #include "platform/sound/tone.h"
 #include "platform/warningbox.h"
 #include "platform/x11/module1.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <optional>
 
 namespace {
@@ -58,9 +60,31 @@ public:
     {
         log.append(QStringLiteral("hold %1 for %2").arg(reason).arg(window));
     }
+    void holdLid() override { log.append(QStringLiteral("lid")); }
     void release() override { log.append(QStringLiteral("release")); }
     void wakeScreen() override { log.append(QStringLiteral("wake")); }
     QStringList log;
+};
+
+QString alarmAt(const QDateTime &moment)
+{
+    return QStringLiteral("alarm at ") + moment.toString(Qt::ISODate);
+}
+
+QString alarmAt(const char *localTime)
+{
+    return alarmAt(QDateTime::fromString(QString::fromLatin1(localTime), Qt::ISODate));
+}
+
+// Writes into the session hold's log, so that one list shows what was asked of both, in order.
+class FakeWakeAlarm : public WakeAlarm
+{
+public:
+    explicit FakeWakeAlarm(QStringList &log) : log(log) {}
+    void set(const QDateTime &moment) override { log.append(alarmAt(moment)); }
+    void clear() override { log.append(QStringLiteral("alarm off")); }
+    using WakeAlarm::fired;
+    QStringList &log;
 };
 
 class FakeWarningBox : public WarningBox
@@ -107,6 +131,7 @@ private Q_SLOTS:
     void shouldWarnAndArmNothingForTimeThatCannotCome();
     void shouldRingAtDueMomentInOrderAndAgainEveryTick();
     void shouldNotRingMorningAlarmArmedInEvening();
+    void shouldMoveTheWakeAlarmWithTheZone();
     void shouldStopWhateverTheTimeFieldHolds();
     void shouldShowMessageLiterally();
     void shouldComeBackAtNextTickWhenClosedWhileRinging();
@@ -122,6 +147,7 @@ private:
     FakeTone tone;
     FakeWarningBox warning;
     FakeSessionHold session;
+    FakeWakeAlarm wakeAlarm{session.log};
     std::optional<RecordingNotification> notice; // anew for each test
     Form1 *main = nullptr;
 };
@@ -133,6 +159,7 @@ void TestRinging::init()
     WarningBox::install(&warning);
     Notification::install(&notice.emplace());
     SessionHold::install(&session);
+    WakeAlarm::install(&wakeAlarm);
     tone.log.clear();
     session.log.clear();
     warning.shown.clear();
@@ -152,6 +179,7 @@ void TestRinging::cleanup()
     WarningBox::install(nullptr);
     Notification::install(nullptr);
     SessionHold::install(nullptr);
+    WakeAlarm::install(nullptr);
 }
 
 void TestRinging::tickAt(const char *localTime)
@@ -203,14 +231,16 @@ void TestRinging::shouldArmValidTimeAndShowItInMainWindow()
     QCOMPARE(main->windowTitle(), QStringLiteral("Ringlo (PC)"));
     QVERIFY(tone.log.isEmpty());
 
-    // Held for the main window from the arming, anew for a new time, and let go at the exit.
+    // Held for the main window and woken for ahead of the due moment from the arming, anew for a
+    // new time, and let go at the exit.
     arm(QStringLiteral("08:15"), QStringLiteral("Vakna!"));
     const QString held =
         QStringLiteral("hold Alarm inställt på %1 for ") + QString::number(main->winId());
     main->close();
     QCOMPARE(session.log,
-             (QStringList{held.arg(QLatin1String("07:30")), held.arg(QLatin1String("08:15")),
-                          QStringLiteral("release")}));
+             (QStringList{alarmAt("2026-12-08T07:29:45"), held.arg(QLatin1String("07:30")),
+                          alarmAt("2026-12-08T08:14:45"), held.arg(QLatin1String("08:15")),
+                          QStringLiteral("release"), QStringLiteral("alarm off")}));
 }
 
 void TestRinging::shouldWarnAndArmNothingForTimeThatCannotCome_data()
@@ -254,6 +284,7 @@ void TestRinging::shouldRingAtDueMomentInOrderAndAgainEveryTick()
     tickAt("2026-12-08T07:29:59.004");
     QVERIFY(tone.log.isEmpty());
     QVERIFY(!form2().isVisible());
+    Q_EMIT wakeAlarm.fired();
 
     tickAt("2026-12-08T07:30:00.004");
 
@@ -267,12 +298,16 @@ void TestRinging::shouldRingAtDueMomentInOrderAndAgainEveryTick()
              (QStringList{QStringLiteral("Nu är det dags"), QStringLiteral("Stoppa Alarm!"),
                           QStringLiteral("Vakna!"), QStringLiteral("visible")}));
 
-    QCOMPARE(session.log.last(), QStringLiteral("wake"));
+    // Armed inside the lead: woken for at the due moment itself. The lid held from the wake
+    // alarm's moment, and again, in case it never came, at the ring.
+    QCOMPARE(session.log.first(), alarmAt("2026-12-08T07:30:00"));
+    QCOMPARE(session.log.mid(2),
+             (QStringList{QStringLiteral("lid"), QStringLiteral("wake"), QStringLiteral("lid")}));
 
     form2().txtMeddelande->setPlainText(QStringLiteral("skrivet under ringningen"));
     tickAt("2026-12-08T07:30:01.004");
     QCOMPARE(tone.log.size(), 2);
-    QCOMPARE(session.log.count(QStringLiteral("wake")), 1);
+    QCOMPARE(session.log.size(), 5);
     QCOMPARE(form2().txtMeddelande->toPlainText(), QStringLiteral("Vakna!"));
     QCOMPARE(form2().Command1->text(), QStringLiteral("Stoppa Alarm!"));
 
@@ -294,6 +329,17 @@ void TestRinging::shouldNotRingMorningAlarmArmedInEvening()
     QCOMPARE(tone.log, QStringList{QStringLiteral("play 900 500")});
 }
 
+// Armed 07:30 in Stockholm; the zone becomes London, whose clock reads 07:30 an hour later.
+void TestRinging::shouldMoveTheWakeAlarmWithTheZone()
+{
+    const QTimeZone london("Europe/London");
+    clock.time = QDateTime(QDate(2026, 12, 8), QTime(22, 0), QTimeZone("Europe/Stockholm"));
+    arm(QStringLiteral("07:30"), QStringLiteral("morgon"));
+    clock.time = clock.time.addSecs(1).toTimeZone(london);
+    main->TmrKlocka_Timer();
+    QCOMPARE(session.log.last(), alarmAt(QDateTime(QDate(2026, 12, 9), QTime(7, 29, 45), london)));
+}
+
 void TestRinging::shouldStopWhateverTheTimeFieldHolds()
 {
     clock.time = QDateTime::fromString(QStringLiteral("2026-12-08T07:29:00"), Qt::ISODate);
@@ -305,7 +351,8 @@ void TestRinging::shouldStopWhateverTheTimeFieldHolds()
 
     QVERIFY(warning.shown.isEmpty());
     QCOMPARE(tone.log, (QStringList{QStringLiteral("play 900 500"), QStringLiteral("stop")}));
-    QCOMPARE(session.log.last(), QStringLiteral("release"));
+    QCOMPARE(session.log.mid(3), (QStringList{QStringLiteral("lid"), QStringLiteral("release"),
+                                              QStringLiteral("alarm off")}));
     QVERIFY(!alarm().isArmed());
     QVERIFY(alarm().alarmMeddelande().isEmpty());
     QCOMPARE(form2().Command1->text(), QStringLiteral("Ställ in alarm"));
