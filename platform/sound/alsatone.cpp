@@ -120,7 +120,8 @@ bool AlsaPlayer::feed()
     bool recovered = false;
     while (m_writtenFrames < due) {
         const qint64 count = std::min(due - m_writtenFrames, kChunkFrames);
-        tonewave::synthesize(m_chunk, m_frequencyHz, m_totalFrames, m_writtenFrames, count);
+        m_chunk.resize(std::size_t(count));
+        tonewave::synthesize(m_chunk, m_frequencyHz, m_totalFrames, m_writtenFrames);
         const snd_pcm_sframes_t written =
             snd_pcm_writei(m_pcm, m_chunk.data(), snd_pcm_uframes_t(count));
         if (written == -EAGAIN)
