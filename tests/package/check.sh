@@ -74,6 +74,8 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libasound2 libxcb1 fonts-li
     "$xcb_plugin"; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends does not name $package"
 done
+grep -Eq "(^|, )libpulse0( |,|$)" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+    fail "Recommends does not name libpulse0"
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
