@@ -131,10 +131,11 @@ void TestSoundServers::shouldRingThroughServerAndNeverFreeze_data()
     // instead, so that a sink that plays them late has not started it yet.
     QTest::newRow("PulseAudio") << Server::PulseAudio << 20 << 0 << 300 << 2300 << false;
     QTest::newRow("PipeWire") << Server::PipeWire << 50 << 0 << 100 << 2300 << false;
-    // A null sink does not take back the silence it rendered ahead, up to its 2 s latency, when a
-    // stream asks for less, as a card's sink does: the tones come 0.3-0.9 s later there.
+    // A null sink does not take back the silence it rendered ahead when a stream asks for less
+    // latency, as a card's sink does: the tones come 0.35-1.35 s late, by where its 2 s render
+    // stood when the ringing began.
     QTest::newRow("PulseAudio at its default latency")
-        << Server::PulseAudio << 0 << 0 << 300 << 4200 << true;
+        << Server::PulseAudio << 0 << 0 << 300 << 4350 << true;
     QTest::newRow("PipeWire at quantum 8192")
         << Server::PipeWire << 50 << 8192 << 100 << 3300 << true;
 }
