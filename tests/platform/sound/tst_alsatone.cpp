@@ -323,15 +323,18 @@ void TstAlsaTone::ringingKeepsWholeTonesASecondApartOnTheCardsClock()
     std::vector<qint64> ends;
     qint64 written = 0;
     for (qint64 ms = 0, rings = 0; ms < kHourMs + 5000; ms += 20) {
-        if (ms >= rings * 1000 + (rings % 5 == 4 ? 400 : 0) && ms < kHourMs && ++rings)
+        if (ms < kHourMs && ms >= rings * 1000 + (rings % 5 == 4 ? 400 : 0)) {
             pattern.ring(900, 500);
+            ++rings;
+        }
         const auto asked = qint64(double(ms + 106) * kFramesPerMs * cardSpeed);
         while (written < asked) {
             const TonePattern::Stretch stretch = pattern.take(asked - written);
             if (stretch.toneFrame == 0)
                 starts.push_back(written);
             if (stretch.toneFrame >= 0) {
-                QCOMPARE(stretch.toneFrame, written - starts.back());
+                // Carries on the tone from where it was, never from the middle of another.
+                QVERIFY(!starts.empty() && stretch.toneFrame == written - starts.back());
                 ends.resize(starts.size());
                 ends.back() = written + stretch.frames;
             }
