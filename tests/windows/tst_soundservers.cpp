@@ -121,23 +121,15 @@ void TestSoundServers::shouldRingThroughServerAndNeverFreeze_data()
     QTest::addColumn<int>("recordMs"); // the recorder's latency; 0 leaves the server's default
     QTest::addColumn<int>("quantum");  // PipeWire's graph forced to it; 0 leaves it free
     QTest::addColumn<int>("stopMs");   // the most a stop may take with the server answering
-    QTest::addColumn<int>("ringMs");   // how long it rings before the stop
     QTest::addColumn<bool>("tonesOnly");
     // PipeWire runs its whole graph at the shortest latency a stream asks for: at 20 ms the
     // recorder cut the cycle to a quarter of the tone's, and a loaded machine then missed a 10 ms
     // deadline now and then, a gap in what was recorded.
-    // Early in the third tone, so that the stop has most of it left to silence; a 171 ms graph
-    // cycle has started it by then. Where only the tones count, the stop comes in the fourth
-    // instead, so that a sink that plays them late has not started it yet.
-    QTest::newRow("PulseAudio") << Server::PulseAudio << 20 << 0 << 300 << 2300 << false;
-    QTest::newRow("PipeWire") << Server::PipeWire << 50 << 0 << 100 << 2300 << false;
-    // A null sink does not take back the silence it rendered ahead when a stream asks for less
-    // latency, as a card's sink does: the tones come 0.35-1.35 s late, by where its 2 s render
-    // stood when the ringing began.
+    QTest::newRow("PulseAudio") << Server::PulseAudio << 20 << 0 << 300 << false;
+    QTest::newRow("PipeWire") << Server::PipeWire << 50 << 0 << 100 << false;
     QTest::newRow("PulseAudio at its default latency")
-        << Server::PulseAudio << 0 << 0 << 300 << 4350 << true;
-    QTest::newRow("PipeWire at quantum 8192")
-        << Server::PipeWire << 50 << 8192 << 100 << 3300 << true;
+        << Server::PulseAudio << 0 << 0 << 300 << true;
+    QTest::newRow("PipeWire at quantum 8192") << Server::PipeWire << 50 << 8192 << 100 << true;
 }
 
 void TestSoundServers::shouldRingThroughServerAndNeverFreeze()
@@ -146,7 +138,6 @@ void TestSoundServers::shouldRingThroughServerAndNeverFreeze()
     QFETCH(int, recordMs);
     QFETCH(int, quantum);
     QFETCH(int, stopMs);
-    QFETCH(int, ringMs);
     QFETCH(bool, tonesOnly);
     QTemporaryDir folder;
     sound::PrivateServer sound(server, folder.path(), recordMs, quantum);
@@ -155,7 +146,13 @@ void TestSoundServers::shouldRingThroughServerAndNeverFreeze()
     // Three tones a second apart, the last one cut short by the stop.
     QVERIFY2(sound.record(), qPrintable(sound.lastError()));
     ringSoon();
-    QTest::qWait(ringMs);
+    // Early in the third tone, so that the stop has most of it left to silence; a 171 ms graph
+    // cycle has started it by then. Where only the tones count, the stop comes in the fourth
+    // instead, so that a sink that played them late, as one that had rendered seconds ahead
+    // before the tone's stream came did, has not started it yet. A null sink does not take back
+    // what it rendered ahead when a stream asks for less latency, as a card's sink does: at its
+    // default 2 s the tones come 0.35-1.35 s late, by where its render stood at the first.
+    QTest::qWait(!tonesOnly ? 2300 : recordMs > 0 ? 3300 : 4350);
     const qint64 stopped = clickStop();
     QVERIFY2(stopped >= 0 && stopped <= stopMs, qPrintable(QString::number(stopped)));
     // A recorder at the server's default latency hands over seconds at a time.
