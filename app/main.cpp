@@ -10,6 +10,7 @@
 #include "windows/look.h"
 
 #include <QApplication>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -25,25 +26,33 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     look::apply(app);
 
-    // All that Ringlo talks to besides the X server, which the windows reach themselves to keep the
-    // ringing window above and off the taskbar. Made after the application object and before the
-    // windows, which connect to the notice as they are made, and gone after them. The bus calls
-    // still under way at the exit are waited for at aboutToQuit, a hanging sound device for at most
-    // half a second in the tone's destructor.
-    Clock systemClock;
-    AlsaTone tone;                    // ALSA's "default" device, from a thread of its own
-    DesktopNotification notification; // org.freedesktop.Notifications on the session bus
-    DesktopSessionHold sessionHold;   // the session's suspend inhibitor, and the X idle time
-    DesktopWakeAlarm wakeAlarm;       // the kernel's wake alarm, through its helper program
-    DesktopWarningBox warningBox;
-    Clock::install(&systemClock);
-    Tone::install(&tone);
-    Notification::install(&notification);
-    SessionHold::install(&sessionHold);
-    WakeAlarm::install(&wakeAlarm);
-    WarningBox::install(&warningBox);
+    int code = 0;
+    {
+        // All that Ringlo talks to besides the X server, which the windows reach themselves to keep
+        // the ringing window above and off the taskbar. Made after the application object and
+        // before the windows, which connect to the notice as they are made, and gone after them.
+        // The bus calls still under way at the exit are waited for at aboutToQuit, a hanging sound
+        // device for at most half a second in the tone's destructor.
+        Clock systemClock;
+        AlsaTone tone;                    // ALSA's "default" device, from a thread of its own
+        DesktopNotification notification; // org.freedesktop.Notifications on the session bus
+        DesktopSessionHold sessionHold;   // the session's suspend inhibitor, and the X idle time
+        DesktopWakeAlarm wakeAlarm;       // the kernel's wake alarm, through its helper program
+        DesktopWarningBox warningBox;
+        Clock::install(&systemClock);
+        Tone::install(&tone);
+        Notification::install(&notification);
+        SessionHold::install(&sessionHold);
+        WakeAlarm::install(&wakeAlarm);
+        WarningBox::install(&warningBox);
 
-    Form1 form1;
-    form1.show();
-    return app.exec();
+        Form1 form1;
+        form1.show();
+        code = app.exec();
+    }
+    // A worker left behind in a hung sound server may be inside libpulse, whose statics a normal
+    // exit would destroy under it; the windows and services are gone, and nothing else needs one.
+    if (AlsaTone::leftWorkerBehind())
+        std::_Exit(code);
+    return code;
 }

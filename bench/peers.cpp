@@ -8,7 +8,8 @@
 // a watcher on the root window (with a window manager, that is the frame the client sits in, and
 // the frame is mapped after the client, so the window is viewable then); PSS at a fixed moment
 // after exec; and over the idle time that follows, the CPU time of all the program's threads (from
-// schedstat, in nanoseconds), their context switches, and the X server's CPU time.
+// schedstat, in nanoseconds), their context switches, and the X server's CPU time; and the
+// program's threads at the end of it.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -61,6 +62,7 @@ struct Sample
     double cpuMsPerMinute = 0;
     double switchesPerSecond = 0;
     double serverCpuMsPerMinute = 0;
+    double threads = 0; // at the end of the idle time
 };
 
 [[noreturn]] void fail(const std::string &what)
@@ -342,7 +344,8 @@ Sample measure(const Program &program, const Options &options)
         const auto serverBefore = usageOf(desktop.serverPid());
         const auto idleStart = Clock::now();
         std::this_thread::sleep_for(duration<double>(options.idleSeconds));
-        const ThreadUsage used = usedBetween(programBefore, usageOf(pid));
+        const auto programAfter = usageOf(pid);
+        const ThreadUsage used = usedBetween(programBefore, programAfter);
         const ThreadUsage server = usedBetween(serverBefore, usageOf(desktop.serverPid()));
         const double seconds = msSince(idleStart) / 1000.0;
         if (!alive(pid))
@@ -350,6 +353,7 @@ Sample measure(const Program &program, const Options &options)
         sample.cpuMsPerMinute = used.cpuNs / 1e6 * 60.0 / seconds;
         sample.switchesPerSecond = used.switches / seconds;
         sample.serverCpuMsPerMinute = server.cpuNs / 1e6 * 60.0 / seconds;
+        sample.threads = double(programAfter.size());
     }
     return sample;
 }
@@ -425,12 +429,13 @@ int main(int argc, char *argv[])
                 const std::size_t which = (k + std::size_t(round)) % programs.size();
                 const Sample sample = measure(programs[which], options);
                 samples[which].push_back(sample);
-                std::fprintf(stderr,
-                             "round %d, %s: start %.1f ms, PSS %.1f MiB, RSS %.1f MiB, "
-                             "CPU %.1f ms/min, %.2f switches/s, X server %.1f ms/min\n",
-                             round + 1, programs[which].name.c_str(), sample.startMs, sample.pssMiB,
-                             sample.rssMiB, sample.cpuMsPerMinute, sample.switchesPerSecond,
-                             sample.serverCpuMsPerMinute);
+                std::fprintf(
+                    stderr,
+                    "round %d, %s: start %.1f ms, PSS %.1f MiB, RSS %.1f MiB, "
+                    "CPU %.1f ms/min, %.2f switches/s, X server %.1f ms/min, %.0f threads\n",
+                    round + 1, programs[which].name.c_str(), sample.startMs, sample.pssMiB,
+                    sample.rssMiB, sample.cpuMsPerMinute, sample.switchesPerSecond,
+                    sample.serverCpuMsPerMinute, sample.threads);
             }
         }
 
@@ -449,6 +454,7 @@ int main(int argc, char *argv[])
             {"CPU per idle minute, ms", &Sample::cpuMsPerMinute, 1},
             {"context switches per second, idle", &Sample::switchesPerSecond, 2},
             {"X server CPU per idle minute, ms", &Sample::serverCpuMsPerMinute, 1},
+            {"threads, idle", &Sample::threads, 0},
         };
         std::printf("%d round%s, %g s idle, medians (min–max)\n\n", options.rounds,
                     options.rounds == 1 ? "" : "s", options.idleSeconds);

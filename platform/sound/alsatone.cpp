@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <alsa/asoundlib.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -39,6 +40,7 @@ constexpr qint64 kGraceMs = 1000;
 
 // How long the program's exit waits for a hanging device before leaving the worker behind.
 constexpr auto kExitWait = std::chrono::milliseconds(500);
+std::atomic<bool> workerLeftBehind = false;
 
 void ignoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
 
@@ -120,7 +122,8 @@ bool AlsaPlayer::feed()
     bool recovered = false;
     while (m_writtenFrames < due) {
         const qint64 count = std::min(due - m_writtenFrames, kChunkFrames);
-        tonewave::synthesize(m_chunk, m_frequencyHz, m_totalFrames, m_writtenFrames, count);
+        m_chunk.resize(std::size_t(count));
+        tonewave::synthesize(m_chunk, m_frequencyHz, m_totalFrames, m_writtenFrames);
         const snd_pcm_sframes_t written =
             snd_pcm_writei(m_pcm, m_chunk.data(), snd_pcm_uframes_t(count));
         if (written == -EAGAIN)
@@ -296,11 +299,12 @@ AlsaTone::AlsaTone() : m_requests(std::make_shared<Requests>())
     // Machines without a sound device are common (containers, remote desktops) and the alarm then
     // only shows its window; ALSA would report every failed open on stderr.
     snd_lib_error_set_handler(ignoreAlsaError);
-    m_worker = std::thread(work, m_requests);
 }
 
 AlsaTone::~AlsaTone()
 {
+    if (!m_worker.joinable())
+        return;
     std::unique_lock lock(m_requests->mutex);
     m_requests->quit = true;
     m_requests->changed.notify_all();
@@ -309,15 +313,24 @@ AlsaTone::~AlsaTone()
     const bool done =
         m_requests->finished.wait_for(lock, kExitWait, [this] { return m_requests->done; });
     lock.unlock();
-    if (done)
+    if (done) {
         m_worker.join();
-    else
+    } else {
         m_worker.detach();
+        workerLeftBehind = true;
+    }
+}
+
+bool AlsaTone::leftWorkerBehind()
+{
+    return workerLeftBehind;
 }
 
 void AlsaTone::play(int frequencyHz, int durationMs)
 {
     request(frequencyHz, durationMs);
+    if (!m_worker.joinable())
+        m_worker = std::thread(work, m_requests);
 }
 
 void AlsaTone::stop()

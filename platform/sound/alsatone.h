@@ -11,7 +11,8 @@
 // route "default" to sound servers that may answer slowly, or not at all while they hang, and the
 // window must go on showing the time and taking the stop meanwhile.
 // play() and stop() only hand over the latest request and return at once; a request that comes
-// while the worker is stuck replaces the one before it.
+// while the worker is stuck replaces the one before it. The worker starts at the first play(): a
+// clock that never rings keeps no thread for it.
 class AlsaTone final : public Tone
 {
 public:
@@ -23,6 +24,10 @@ public:
 
     void play(int frequencyHz, int durationMs) override;
     void stop() override;
+
+    // A worker was left behind in a device that hung. It may be inside libpulse, whose own
+    // statics the process's normal exit would destroy under it: the process should end at once.
+    static bool leftWorkerBehind();
 
     // The latest request, shared by this object and the worker, which may outlive it.
     struct Requests;

@@ -10,7 +10,9 @@ class Tone : public Seam<Tone>
 public:
     virtual ~Tone() = default;
 
-    // Starts a sine tone of the given frequency and length; a tone still sounding is cut off first.
+    // Sounds a sine tone of the given frequency and length. Through a sound server, calls a second
+    // apart ring on: each tone a second of the server's own clock after the one before, the one
+    // sounding left to play out. Elsewhere each call starts a tone, cutting off one still sounding.
     virtual void play(int frequencyHz, int durationMs) = 0;
     // Silences a tone in progress at once; does nothing when none sounds.
     virtual void stop() = 0;

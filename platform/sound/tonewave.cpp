@@ -14,19 +14,17 @@ constexpr qint64 kFadeFrames = 5 * framesPerMs;
 } // namespace
 
 // A sine with raised-cosine edges: a tone that starts or ends at full amplitude clicks.
-void synthesize(std::vector<qint16> &chunk, int frequencyHz, qint64 total, qint64 first,
-                qint64 count)
+void synthesize(std::span<qint16> samples, int frequencyHz, qint64 total, qint64 first)
 {
-    chunk.resize(std::size_t(count));
     const double step = 2 * std::numbers::pi * frequencyHz / rate;
-    for (qint64 i = 0; i < count; ++i) {
+    for (qint64 i = 0; i < qint64(samples.size()); ++i) {
         const qint64 frame = first + i;
         const qint64 edge = std::min(frame, total - 1 - frame);
         const double envelope =
             edge >= kFadeFrames
                 ? 1.0
                 : 0.5 * (1 - std::cos(std::numbers::pi * double(edge) / double(kFadeFrames)));
-        chunk[std::size_t(i)] =
+        samples[std::size_t(i)] =
             qint16(std::lround(kAmplitude * envelope * std::sin(step * double(frame))));
     }
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <QtGlobal>
-#include <vector>
+#include <span>
 
 // The alarm tone's samples: 16-bit mono, the same whichever way they reach the speakers.
 namespace tonewave {
@@ -10,8 +10,7 @@ namespace tonewave {
 constexpr unsigned rate = 48000;
 constexpr qint64 framesPerMs = rate / 1000;
 
-// Fills `chunk` with `count` frames, from `first` on, of a tone `total` frames long.
-void synthesize(std::vector<qint16> &chunk, int frequencyHz, qint64 total, qint64 first,
-                qint64 count);
+// Fills `samples` with the frames from `first` on of a tone `total` frames long.
+void synthesize(std::span<qint16> samples, int frequencyHz, qint64 total, qint64 first);
 
 } // namespace tonewave

@@ -75,6 +75,8 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libasound2 libxcb1 fonts-li
     # Debian 13 renamed the libraries whose interface has a time_t in it with a t64 suffix.
     grep -Eq "(^|, )$package(t64)?( |,|$)" <<<"$depends" || fail "Depends does not name $package"
 done
+grep -Eq "(^|, )libpulse0( |,|$)" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+    fail "Recommends does not name libpulse0"
 
 root=$scratch/root
 dpkg -x "$deb" "$root"

@@ -149,8 +149,10 @@ void TestSoundServers::shouldRingThroughServerAndNeverFreeze()
     // Early in the third tone, so that the stop has most of it left to silence; a 171 ms graph
     // cycle has started it by then. Where only the tones count, the stop comes in the fourth
     // instead, so that a sink that played them late, as one that had rendered seconds ahead
-    // before the tone's stream came did, has not started it yet.
-    QTest::qWait(tonesOnly ? 3300 : 2300);
+    // before the tone's stream came did, has not started it yet. A null sink does not take back
+    // what it rendered ahead when a stream asks for less latency, as a card's sink does: at its
+    // default 2 s the tones come 0.35-1.35 s late, by where its render stood at the first.
+    QTest::qWait(!tonesOnly ? 2300 : recordMs > 0 ? 3300 : 4350);
     const qint64 stopped = clickStop();
     QVERIFY2(stopped >= 0 && stopped <= stopMs, qPrintable(QString::number(stopped)));
     // A recorder at the server's default latency hands over seconds at a time.
@@ -167,10 +169,12 @@ void TestSoundServers::shouldRingThroughServerAndNeverFreeze()
         if (i > 0)
             QVERIFY2(std::abs(tone.startMs() - tones[i - 1].startMs() - 1000) <= 60,
                      qPrintable(describe(tones)));
-        if (i < 2 || tonesOnly)
-            QVERIFY2(std::abs(tone.lengthMs() - 500) <= 30, qPrintable(describe(tones)));
-        else
+        // A recorder at the default latency gets the first 64 KiB of each of the sink's renders
+        // before a rewind can replace them: a first tone that starts there it hears cut.
+        if (i == 2 && !tonesOnly)
             QVERIFY2(tone.lengthMs() < 450, qPrintable(describe(tones)));
+        else if (i > 0 || recordMs > 0)
+            QVERIFY2(std::abs(tone.lengthMs() - 500) <= 30, qPrintable(describe(tones)));
     }
     if (tonesOnly)
         return;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sound/alsatone.h"
+#include "platform/sound/tonepattern.h"
 #include "tests/support/samples.h"
 
 #include <QCoreApplication>
@@ -146,6 +147,8 @@ private Q_SLOTS:
     void stopOrANewPlayCutsOffASoundingTone();
     void currentToneIsSilentUntilTheDeviceIsInstalled();
     void withoutASoundDeviceStaysQuietAndUsesOneThatTurnsUp();
+    void ringingKeepsWholeTonesASecondApartOnTheCardsClock_data();
+    void ringingKeepsWholeTonesASecondApartOnTheCardsClock();
 
 private:
     QString m_captureConfig;
@@ -300,6 +303,51 @@ void TstAlsaTone::withoutASoundDeviceStaysQuietAndUsesOneThatTurnsUp()
     // The child's last tone went to the device that turned up, and only that one.
     QCOMPARE(capturedFiles(path), QStringList{path});
     QCOMPARE(lengthOf(path), 100 * kFramesPerMs);
+}
+
+void TstAlsaTone::ringingKeepsWholeTonesASecondApartOnTheCardsClock_data()
+{
+    QTest::addColumn<double>("cardSpeed"); // the card's clock against the computer's
+    QTest::newRow("card 0.1 % fast") << 1.001;
+    QTest::newRow("card 0.1 % slow") << 0.999;
+}
+
+// An hour of ringing into a stand-in for a server that keeps 106 ms queued by the card's clock,
+// asked every 20 ms, with ring() once a second of the computer's clock, every fifth 400 ms late.
+void TstAlsaTone::ringingKeepsWholeTonesASecondApartOnTheCardsClock()
+{
+    QFETCH(double, cardSpeed);
+    constexpr qint64 kHourMs = 3600 * 1000;
+    TonePattern pattern;
+    std::vector<qint64> starts;
+    std::vector<qint64> ends;
+    qint64 written = 0;
+    for (qint64 ms = 0, rings = 0; ms < kHourMs + 5000; ms += 20) {
+        if (ms < kHourMs && ms >= rings * 1000 + (rings % 5 == 4 ? 400 : 0)) {
+            pattern.ring(900, 500);
+            ++rings;
+        }
+        const auto asked = qint64(double(ms + 106) * kFramesPerMs * cardSpeed);
+        while (written < asked) {
+            const TonePattern::Stretch stretch = pattern.take(asked - written);
+            if (stretch.toneFrame == 0)
+                starts.push_back(written);
+            if (stretch.toneFrame >= 0) {
+                // Carries on the tone from where it was, never from the middle of another.
+                QVERIFY(!starts.empty() && stretch.toneFrame == written - starts.back());
+                ends.resize(starts.size());
+                ends.back() = written + stretch.frames;
+            }
+            written += stretch.frames;
+        }
+    }
+    QVERIFY2(std::abs(double(starts.size()) - 3600 * cardSpeed) <= 2,
+             qPrintable(QString::number(starts.size())));
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        QCOMPARE(starts[i], qint64(i) * kRate);
+        QCOMPARE(ends[i] - starts[i], 500 * kFramesPerMs);
+    }
+    QVERIFY(pattern.over());
 }
 
 int main(int argc, char *argv[])
