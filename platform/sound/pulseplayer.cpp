@@ -22,7 +22,8 @@ namespace {
     call(pa_operation_get_state) call(pa_mainloop_prepare) call(pa_mainloop_poll) \
     call(pa_mainloop_dispatch) call(pa_stream_get_device_index) \
     call(pa_context_get_sink_info_by_index) call(pa_context_set_sink_volume_by_index) \
-    call(pa_context_set_sink_mute_by_index)
+    call(pa_context_set_sink_mute_by_index) call(pa_stream_get_index) \
+    call(pa_context_set_sink_input_volume) call(pa_context_set_sink_input_mute)
 // clang-format on
 
 struct Pulse
@@ -143,15 +144,10 @@ bool PulsePlayer::openStream()
     attributes.minreq = kRequestBytes;
     attributes.fragsize = std::uint32_t(-1);
     // Corked until the first tone is written, so that the server does not count the frames it
-    // would play before as played, and skip the start of the tone. At its full volume and
-    // unmuted, whatever the server remembers from a mixer that once turned the alarm down.
-    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
-                                         PA_STREAM_START_UNMUTED);
-    pa_cvolume full{};
-    full.channels = kSpec.channels;
-    full.values[0] = PA_VOLUME_NORM;
-    return pa->pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, &full, nullptr) ==
-           0;
+    // would play before as played, and skip the start of the tone.
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    return pa->pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr,
+                                          nullptr) == 0;
 }
 
 bool PulsePlayer::feed()
@@ -211,6 +207,15 @@ void PulsePlayer::write()
 void PulsePlayer::askForSink()
 {
     const Pulse *pa = pulse();
+    // The stream at its full volume and unmuted, whatever the server remembers from a mixer that
+    // once turned the alarm down. Set once it is there rather than when it is made: PipeWire's
+    // session manager puts a remembered volume over the one a stream is made with.
+    const std::uint32_t stream = pa->pa_stream_get_index(m_stream);
+    pa_cvolume full{};
+    full.channels = kSpec.channels;
+    full.values[0] = PA_VOLUME_NORM;
+    release(pa->pa_context_set_sink_input_volume(m_context, stream, &full, nullptr, nullptr));
+    release(pa->pa_context_set_sink_input_mute(m_context, stream, 0, nullptr, nullptr));
     m_sinkIndex = pa->pa_stream_get_device_index(m_stream);
     pa_operation *asking =
         m_sinkIndex == PA_INVALID_INDEX
