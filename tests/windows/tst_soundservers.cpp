@@ -20,7 +20,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using sound::Server;
 
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void cleanup();
     void shouldRingThroughServerAndNeverFreeze_data();
     void shouldRingThroughServerAndNeverFreeze();
+    void shouldRingAQuietSinkAtTheFloorAndPutItBack_data();
+    void shouldRingAQuietSinkAtTheFloorAndPutItBack();
 
 private:
     void ringSoon();
@@ -223,6 +227,54 @@ void TestSoundServers::shouldRingThroughServerAndNeverFreeze()
     QTest::qWait(1500);
     QVERIFY(clickStop() >= 0);
     QTRY_VERIFY2_WITH_TIMEOUT(!samples::burstsIn(sound.recorded()).empty(), "no tone", 3000);
+}
+
+void TestSoundServers::shouldRingAQuietSinkAtTheFloorAndPutItBack_data()
+{
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<bool>("muted");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("changedTo");   // the volume a user sets while it rings; 0 for none
+    QTest::addColumn<double>("peakDbfs"); // the tone's, from the sink's monitor
+    // PipeWire's front end plays the mono stream at full level on both channels, and the
+    // recorder's mono mix of them adds 3 dB. Half the sink's normal volume is -18.06 dB.
+    for (const auto &[server, name, full] : {std::tuple{Server::PulseAudio, "PulseAudio", -3.1},
+                                             std::tuple{Server::PipeWire, "PipeWire", -0.1}}) {
+        QTest::addRow("%s muted at 40 %%", name) << server << true << 40 << 0 << full - 18.06;
+        QTest::addRow("%s at 10 %%", name) << server << false << 10 << 0 << full - 18.06;
+        QTest::addRow("%s at 80 %%", name) << server << false << 80 << 0 << full - 5.81;
+        QTest::addRow("%s set to 30 %% while ringing", name)
+            << server << false << 10 << 30 << full - 18.06;
+    }
+}
+
+void TestSoundServers::shouldRingAQuietSinkAtTheFloorAndPutItBack()
+{
+    QFETCH(Server, server);
+    QFETCH(bool, muted);
+    QFETCH(int, percent);
+    QFETCH(int, changedTo);
+    QFETCH(double, peakDbfs);
+    QTemporaryDir folder;
+    sound::PrivateServer sound(server, folder.path(), 50);
+    QVERIFY2(sound.start(), qPrintable(sound.lastError()));
+    QVERIFY(sound.setSink("mute", muted ? "1" : "0") &&
+            sound.setSink("volume", QString::number(percent) + u'%'));
+    const QString before = sound.sink();
+    QVERIFY2(sound.record(), qPrintable(sound.lastError()));
+    ringSoon();
+    QTest::qWait(1300);
+    QVERIFY(changedTo == 0 || sound.setSink("volume", QString::number(changedTo) + u'%'));
+    const QString during = sound.sink();
+    QTest::qWait(1000);
+    QVERIFY(clickStop() >= 0);
+    // A muted null sink's monitor is silent, a turned-down one carries the sink's level.
+    const samples::Samples heard = sound.recorded();
+    const auto [low, high] = std::minmax_element(heard.cbegin(), heard.cend());
+    const double peak = 20 * std::log10(std::max(-double(*low), double(*high)) / 32768);
+    qInfo("before: %s; during: %s; peak: %.1f dBFS", qPrintable(before), qPrintable(during), peak);
+    QVERIFY2(std::abs(peak - peakDbfs) <= 1, qPrintable(QString::number(peak)));
+    QTRY_COMPARE_WITH_TIMEOUT(sound.sink(), changedTo == 0 ? before : during, 2000);
 }
 
 int main(int argc, char *argv[])
