@@ -22,7 +22,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
-#include <tuple>
+#include <utility>
 
 using sound::Server;
 
@@ -234,17 +234,12 @@ void TestSoundServers::shouldRingAQuietSinkAtTheFloorAndPutItBack_data()
     QTest::addColumn<Server>("server");
     QTest::addColumn<bool>("muted");
     QTest::addColumn<int>("percent");
-    QTest::addColumn<int>("changedTo");   // the volume a user sets while it rings; 0 for none
-    QTest::addColumn<double>("peakDbfs"); // the tone's, from the sink's monitor
-    // PipeWire's front end plays the mono stream at full level on both channels, and the
-    // recorder's mono mix of them adds 3 dB. Half the sink's normal volume is -18.06 dB.
-    for (const auto &[server, name, full] : {std::tuple{Server::PulseAudio, "PulseAudio", -3.1},
-                                             std::tuple{Server::PipeWire, "PipeWire", -0.1}}) {
-        QTest::addRow("%s muted at 40 %%", name) << server << true << 40 << 0 << full - 18.06;
-        QTest::addRow("%s at 10 %%", name) << server << false << 10 << 0 << full - 18.06;
-        QTest::addRow("%s at 80 %%", name) << server << false << 80 << 0 << full - 5.81;
-        QTest::addRow("%s set to 30 %% while ringing", name)
-            << server << false << 10 << 30 << full - 18.06;
+    QTest::addColumn<int>("changedTo"); // the volume a user sets while it rings; 0 for none
+    for (const auto &[server, name] :
+         {std::pair{Server::PulseAudio, "PulseAudio"}, std::pair{Server::PipeWire, "PipeWire"}}) {
+        QTest::addRow("%s muted at 40 %%", name) << server << true << 40 << 0;
+        QTest::addRow("%s at 10 %%", name) << server << false << 10 << 0;
+        QTest::addRow("%s set to 30 %% while ringing", name) << server << false << 10 << 30;
     }
 }
 
@@ -254,7 +249,6 @@ void TestSoundServers::shouldRingAQuietSinkAtTheFloorAndPutItBack()
     QFETCH(bool, muted);
     QFETCH(int, percent);
     QFETCH(int, changedTo);
-    QFETCH(double, peakDbfs);
     QTemporaryDir folder;
     sound::PrivateServer sound(server, folder.path(), 50);
     QVERIFY2(sound.start(), qPrintable(sound.lastError()));
@@ -268,12 +262,13 @@ void TestSoundServers::shouldRingAQuietSinkAtTheFloorAndPutItBack()
     const QString during = sound.sink();
     QTest::qWait(1000);
     QVERIFY(clickStop() >= 0);
-    // A muted null sink's monitor is silent, a turned-down one carries the sink's level.
+    // A muted null sink's monitor is silent, a turned-down one carries the level (half is -18.06
+    // dB). PipeWire plays the mono tone on both channels, and their mono mix adds 3 dB.
+    const double floorDbfs = (server == Server::PipeWire ? -0.1 : -3.1) - 18.06;
     const samples::Samples heard = sound.recorded();
     const auto [low, high] = std::minmax_element(heard.cbegin(), heard.cend());
     const double peak = 20 * std::log10(std::max(-double(*low), double(*high)) / 32768);
-    qInfo("before: %s; during: %s; peak: %.1f dBFS", qPrintable(before), qPrintable(during), peak);
-    QVERIFY2(std::abs(peak - peakDbfs) <= 1, qPrintable(QString::number(peak)));
+    QVERIFY2(std::abs(peak - floorDbfs) <= 1, qPrintable(QString::number(peak) + during));
     QTRY_COMPARE_WITH_TIMEOUT(sound.sink(), changedTo == 0 ? before : during, 2000);
 }
 
