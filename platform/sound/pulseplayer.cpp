@@ -78,8 +78,9 @@ constexpr std::size_t kMostBytes = 1000 * kBytesPerMs;
 // The least the sink plays a ringing at: half its normal volume in the server's own scale (-18 dB
 // on PulseAudio's), loud enough to be heard across a room, not so loud that it startles.
 constexpr pa_volume_t kFloor = PA_VOLUME_NORM / 2;
-// PipeWire's front end keeps volumes on a scale of its own and reports one set back a step or
-// two off; a user's change in a mixer is a step of a percent or more.
+// PipeWire's front end keeps volumes as floats on a scale of its own and converts them back for
+// each answer, so a volume set may come back a unit or two off; a user's change in a mixer is a
+// percent or more.
 constexpr pa_volume_t kSameVolume = PA_VOLUME_NORM / 200;
 // How long the stop, or the program's exit, lets the sink be put back, well within the half a
 // second the exit waits for the tone's worker.

@@ -263,7 +263,7 @@ void TestSoundServers::shouldRingAQuietSinkAtTheFloorAndPutItBack()
     QTest::qWait(1000);
     QVERIFY(clickStop() >= 0);
     // A muted null sink's monitor is silent, a turned-down one carries the level (half is -18.06
-    // dB). PipeWire plays the mono tone on both channels, and their mono mix adds 3 dB.
+    // dB). PipeWire's mixing of the mono tone to two channels and back leaves it 3 dB louder.
     const double floorDbfs = (server == Server::PipeWire ? -0.1 : -3.1) - 18.06;
     const samples::Samples heard = sound.recorded();
     const auto [low, high] = std::minmax_element(heard.cbegin(), heard.cend());
