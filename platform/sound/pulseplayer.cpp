@@ -4,6 +4,7 @@
 #include "platform/sound/tonewave.h"
 
 #include <algorithm>
+#include <chrono>
 #include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 
@@ -17,7 +18,12 @@ namespace {
     call(pa_context_get_state) call(pa_context_disconnect) call(pa_context_unref) \
     call(pa_stream_new) call(pa_stream_connect_playback) call(pa_stream_get_state) \
     call(pa_stream_writable_size) call(pa_stream_write) call(pa_stream_cork) \
-    call(pa_stream_flush) call(pa_stream_unref) call(pa_operation_unref)
+    call(pa_stream_flush) call(pa_stream_unref) call(pa_operation_unref) \
+    call(pa_operation_get_state) call(pa_mainloop_prepare) call(pa_mainloop_poll) \
+    call(pa_mainloop_dispatch) call(pa_stream_get_device_index) \
+    call(pa_context_get_sink_info_by_index) call(pa_context_set_sink_volume_by_index) \
+    call(pa_context_set_sink_mute_by_index) call(pa_stream_get_index) \
+    call(pa_context_set_sink_input_volume) call(pa_context_set_sink_input_mute)
 // clang-format on
 
 struct Pulse
@@ -68,6 +74,33 @@ constexpr qint64 kLeadInFrames = 30 * tonewave::framesPerMs;
 // No server asks for more than this at once; should one, a frozen process is not made to make up
 // the whole time it was frozen in one go.
 constexpr std::size_t kMostBytes = 1000 * kBytesPerMs;
+
+// The least the sink plays a ringing at: half its normal volume in the server's own scale (-18 dB
+// on PulseAudio's), loud enough to be heard across a room, not so loud that it startles.
+constexpr pa_volume_t kFloor = PA_VOLUME_NORM / 2;
+// PipeWire's front end keeps volumes as floats on a scale of its own and converts them back for
+// each answer, so a volume set may come back a unit or two off; a user's change in a mixer is a
+// percent or more.
+constexpr pa_volume_t kSameVolume = PA_VOLUME_NORM / 200;
+// How long the stop, or the program's exit, lets the sink be put back, well within the half a
+// second the exit waits for the tone's worker.
+constexpr auto kPutBackTime = std::chrono::milliseconds(300);
+
+bool alike(const pa_cvolume &a, const pa_cvolume &b)
+{
+    if (a.channels != b.channels)
+        return false;
+    for (unsigned i = 0; i < a.channels; ++i)
+        if (std::max(a.values[i], b.values[i]) - std::min(a.values[i], b.values[i]) > kSameVolume)
+            return false;
+    return true;
+}
+
+void release(pa_operation *operation)
+{
+    if (operation)
+        pulse()->pa_operation_unref(operation);
+}
 
 } // namespace
 
@@ -138,7 +171,10 @@ bool PulsePlayer::feed()
             close();
             return false;
         }
-        if (pa->pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+        if (pa->pa_stream_get_state(m_stream) == PA_STREAM_READY && m_sink == Sink::Unasked)
+            askForSink();
+        // The first tone waits for the sink to be raised: the server takes the requests in order.
+        if (pa->pa_stream_get_state(m_stream) == PA_STREAM_READY && m_sink != Sink::Asked) {
             write();
             // Sends what was written now rather than at the next turn.
             pa->pa_mainloop_iterate(m_loop, 0, nullptr);
@@ -169,6 +205,102 @@ void PulsePlayer::write()
     }
 }
 
+void PulsePlayer::askForSink()
+{
+    const Pulse *pa = pulse();
+    // The stream at its full volume and unmuted, whatever the server remembers from a mixer that
+    // once turned the alarm down. Set once it is there rather than when it is made: PipeWire's
+    // session manager puts a remembered volume over the one a stream is made with.
+    const std::uint32_t stream = pa->pa_stream_get_index(m_stream);
+    pa_cvolume full{};
+    full.channels = kSpec.channels;
+    full.values[0] = PA_VOLUME_NORM;
+    release(pa->pa_context_set_sink_input_volume(m_context, stream, &full, nullptr, nullptr));
+    release(pa->pa_context_set_sink_input_mute(m_context, stream, 0, nullptr, nullptr));
+    m_sinkIndex = pa->pa_stream_get_device_index(m_stream);
+    pa_operation *asking =
+        m_sinkIndex == PA_INVALID_INDEX
+            ? nullptr
+            : pa->pa_context_get_sink_info_by_index(m_context, m_sinkIndex, raiseSink, this);
+    m_sink = asking ? Sink::Asked : Sink::Raised;
+    m_toPutBack = false;
+    release(asking);
+}
+
+void PulsePlayer::raiseSink(pa_context *context, const pa_sink_info *info, int eol, void *player)
+{
+    auto *self = static_cast<PulsePlayer *>(player);
+    if (self->m_sink != Sink::Asked)
+        return;
+    self->m_sink = Sink::Raised;
+    // A sink that went away, or a server that cannot say, rings as it is.
+    if (eol != 0 || !info)
+        return;
+    const Pulse *pa = pulse();
+    pa_cvolume raised = info->volume;
+    for (unsigned i = 0; i < raised.channels; ++i)
+        raised.values[i] = std::max(raised.values[i], kFloor);
+    self->m_userVolume = info->volume;
+    self->m_userMuted = info->mute != 0;
+    self->m_ringingVolume = raised;
+    self->m_toPutBack = self->m_userMuted || !alike(raised, info->volume);
+    if (!alike(raised, info->volume))
+        release(pa->pa_context_set_sink_volume_by_index(context, self->m_sinkIndex, &raised,
+                                                        nullptr, nullptr));
+    if (self->m_userMuted)
+        release(
+            pa->pa_context_set_sink_mute_by_index(context, self->m_sinkIndex, 0, nullptr, nullptr));
+}
+
+void PulsePlayer::lookAtSink(pa_context *, const pa_sink_info *info, int eol, void *player)
+{
+    auto *self = static_cast<PulsePlayer *>(player);
+    if (eol == 0 && info)
+        self->m_toPutBack = !info->mute && alike(info->volume, self->m_ringingVolume);
+}
+
+void PulsePlayer::putSinkBack()
+{
+    const Pulse *pa = pulse();
+    // Only what the ringing changed, and only where the user has not changed it since: a fresh
+    // look, as a mixer may have set it a moment ago. A sink that went, a server that restarted
+    // (its sinks are new ones) or one that does not answer in time is left as it is.
+    if (!m_toPutBack || pa->pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        return;
+    m_toPutBack = false;
+    const auto until = std::chrono::steady_clock::now() + kPutBackTime;
+    await(pa->pa_context_get_sink_info_by_index(m_context, m_sinkIndex, lookAtSink, this), until);
+    if (!m_toPutBack)
+        return;
+    pa_operation *last = nullptr;
+    if (!alike(m_userVolume, m_ringingVolume))
+        last = pa->pa_context_set_sink_volume_by_index(m_context, m_sinkIndex, &m_userVolume,
+                                                       nullptr, nullptr);
+    if (m_userMuted) {
+        release(last);
+        last = pa->pa_context_set_sink_mute_by_index(m_context, m_sinkIndex, 1, nullptr, nullptr);
+    }
+    // The server answers in order: the last done, all are.
+    await(last, until);
+}
+
+// Runs the connection until the operation is done, the server fails, or the time is up: a hung
+// server holds up the worker no longer than that.
+void PulsePlayer::await(pa_operation *operation, std::chrono::steady_clock::time_point until) const
+{
+    if (!operation)
+        return;
+    const Pulse *pa = pulse();
+    while (pa->pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || pa->pa_mainloop_prepare(m_loop, int(left.count())) < 0 ||
+            pa->pa_mainloop_poll(m_loop) < 0 || pa->pa_mainloop_dispatch(m_loop) < 0)
+            break;
+    }
+    pa->pa_operation_unref(operation);
+}
+
 void PulsePlayer::close()
 {
     m_pattern = {};
@@ -184,6 +316,8 @@ void PulsePlayer::close()
             pa->pa_operation_unref(flushing);
         pa->pa_mainloop_iterate(m_loop, 0, nullptr);
     }
+    if (m_sink == Sink::Raised)
+        putSinkBack();
     if (m_stream)
         pa->pa_stream_unref(m_stream);
     if (m_context) {
@@ -195,4 +329,6 @@ void PulsePlayer::close()
     m_context = nullptr;
     m_loop = nullptr;
     m_running = false;
+    m_sink = Sink::Unasked;
+    m_toPutBack = false;
 }

@@ -132,6 +132,21 @@ public:
         return result;
     }
 
+    // The sink's mute and volume as pactl tells them, and either set as a mixer would.
+    QString sink() const
+    {
+        QProcess process;
+        process.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"), QStringLiteral("pactl get-sink-mute ringlo; "
+                                                            "pactl get-sink-volume ringlo")});
+        process.waitForFinished(4000);
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).simplified();
+    }
+    bool setSink(const char *what, const QString &value)
+    {
+        return pactl({QLatin1String("set-sink-") + what, QStringLiteral("ringlo"), value});
+    }
+
     QString lastError() const { return m_error; }
 
 private:

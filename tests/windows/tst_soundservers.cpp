@@ -20,7 +20,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 using sound::Server;
 
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void cleanup();
     void shouldRingThroughServerAndNeverFreeze_data();
     void shouldRingThroughServerAndNeverFreeze();
+    void shouldRingAQuietSinkAtTheFloorAndPutItBack_data();
+    void shouldRingAQuietSinkAtTheFloorAndPutItBack();
 
 private:
     void ringSoon();
@@ -223,6 +227,49 @@ void TestSoundServers::shouldRingThroughServerAndNeverFreeze()
     QTest::qWait(1500);
     QVERIFY(clickStop() >= 0);
     QTRY_VERIFY2_WITH_TIMEOUT(!samples::burstsIn(sound.recorded()).empty(), "no tone", 3000);
+}
+
+void TestSoundServers::shouldRingAQuietSinkAtTheFloorAndPutItBack_data()
+{
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<bool>("muted");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("changedTo"); // the volume a user sets while it rings; 0 for none
+    for (const auto &[server, name] :
+         {std::pair{Server::PulseAudio, "PulseAudio"}, std::pair{Server::PipeWire, "PipeWire"}}) {
+        QTest::addRow("%s muted at 40 %%", name) << server << true << 40 << 0;
+        QTest::addRow("%s at 10 %%", name) << server << false << 10 << 0;
+        QTest::addRow("%s set to 30 %% while ringing", name) << server << false << 10 << 30;
+    }
+}
+
+void TestSoundServers::shouldRingAQuietSinkAtTheFloorAndPutItBack()
+{
+    QFETCH(Server, server);
+    QFETCH(bool, muted);
+    QFETCH(int, percent);
+    QFETCH(int, changedTo);
+    QTemporaryDir folder;
+    sound::PrivateServer sound(server, folder.path(), 50);
+    QVERIFY2(sound.start(), qPrintable(sound.lastError()));
+    QVERIFY(sound.setSink("mute", muted ? "1" : "0") &&
+            sound.setSink("volume", QString::number(percent) + u'%'));
+    const QString before = sound.sink();
+    QVERIFY2(sound.record(), qPrintable(sound.lastError()));
+    ringSoon();
+    QTest::qWait(1300);
+    QVERIFY(changedTo == 0 || sound.setSink("volume", QString::number(changedTo) + u'%'));
+    const QString during = sound.sink();
+    QTest::qWait(1000);
+    QVERIFY(clickStop() >= 0);
+    // A muted null sink's monitor is silent, a turned-down one carries the level (half is -18.06
+    // dB). PipeWire's mixing of the mono tone to two channels and back leaves it 3 dB louder.
+    const double floorDbfs = (server == Server::PipeWire ? -0.1 : -3.1) - 18.06;
+    const samples::Samples heard = sound.recorded();
+    const auto [low, high] = std::minmax_element(heard.cbegin(), heard.cend());
+    const double peak = 20 * std::log10(std::max(-double(*low), double(*high)) / 32768);
+    QVERIFY2(std::abs(peak - floorDbfs) <= 1, qPrintable(QString::number(peak) + during));
+    QTRY_COMPARE_WITH_TIMEOUT(sound.sink(), changedTo == 0 ? before : during, 2000);
 }
 
 int main(int argc, char *argv[])
