@@ -254,22 +254,28 @@ void TestSoundServers::shouldRingAQuietSinkAtTheFloorAndPutItBack()
     QVERIFY2(sound.start(), qPrintable(sound.lastError()));
     QVERIFY(sound.setSink("mute", muted ? "1" : "0") &&
             sound.setSink("volume", QString::number(percent) + u'%'));
-    const QString before = sound.sink();
     QVERIFY2(sound.record(), qPrintable(sound.lastError()));
     ringSoon();
     QTest::qWait(1300);
     QVERIFY(changedTo == 0 || sound.setSink("volume", QString::number(changedTo) + u'%'));
-    const QString during = sound.sink();
     QTest::qWait(1000);
+    const QString during = sound.sink();
     QVERIFY(clickStop() >= 0);
-    // A muted null sink's monitor is silent, a turned-down one carries the level (half is -18.06
-    // dB). PipeWire's mixing of the mono tone to two channels and back leaves it 3 dB louder.
-    const double floorDbfs = (server == Server::PipeWire ? -0.1 : -3.1) - 18.06;
+    // A muted null sink's monitor is silent, a turned-down one carries the level: the tone peaks at
+    // -3.1 dBFS, at half volume (-18.06 dB) at -21.2. PipeWire 0.3's mixing of the mono tone to two
+    // channels and back leaves it 3 dB louder, 1.4's does not; a full volume would be 15 dB louder.
+    const double floorDbfs = -3.1 - 18.06;
     const samples::Samples heard = sound.recorded();
     const auto [low, high] = std::minmax_element(heard.cbegin(), heard.cend());
     const double peak = 20 * std::log10(std::max(-double(*low), double(*high)) / 32768);
-    QVERIFY2(std::abs(peak - floorDbfs) <= 1, qPrintable(QString::number(peak) + during));
-    QTRY_COMPARE_WITH_TIMEOUT(sound.sink(), changedTo == 0 ? before : during, 2000);
+    QVERIFY2(peak > floorDbfs - 1 && peak < floorDbfs + 4,
+             qPrintable(QString::number(peak) + during));
+    // What the test set last rather than what the sink read before: PipeWire 1.4 shows a volume
+    // set on an idle sink only once it plays.
+    const QString mute = QLatin1String(muted ? "Mute: yes " : "Mute: no ");
+    const QString volume = QStringLiteral(" %1% ").arg(changedTo == 0 ? percent : changedTo);
+    QTRY_VERIFY2_WITH_TIMEOUT(sound.sink().startsWith(mute) && sound.sink().contains(volume),
+                              qPrintable(sound.sink()), 2000);
 }
 
 int main(int argc, char *argv[])
